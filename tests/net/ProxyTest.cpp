@@ -1,0 +1,163 @@
+// The way out through a proxy: each policy against a CONNECT proxy on loopback, whose own record proves
+// which requests went through it.
+#include "foundation/Error.h"
+#include "net/HttpClient.h"
+#include "net/HttpText.h"
+#include "net/ProxyPolicy.h"
+#include "net/ProxyRoute.h"
+#include "tests/support/Errors.h"
+#include "tests/support/TestConnectProxy.h"
+#include "tests/support/TestHttpsServer.h"
+
+#include <QByteArray>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace varno {
+namespace {
+
+using testing::HasSubstr;
+
+struct Way {
+    const char* name;
+    const char* proxyCredentials;                                     // what the proxy demands; "" for nothing
+    std::function<ProxyPolicy(const std::string& proxy)> policy;      // given the proxy's address
+    std::function<std::string(const test::TestHttpsServer&)> address; // which name of the server is asked
+    bool throughTheProxy;
+    const char* failure; // a part of the message, or "" when the request succeeds
+};
+
+#ifndef _WIN32
+// The machine's settings as Linux gives them; restored afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* before = std::getenv(name)) {
+            before_ = before;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() { before_ ? setenv(name_, before_->c_str(), 1) : unsetenv(name_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+#endif
+
+TEST(Proxy, EachPolicyTakesItsWayOut)
+{
+    const auto byName = [](const test::TestHttpsServer& server) { return server.baseUrl(); };
+    const auto byAddress = [](const test::TestHttpsServer& server) { return server.baseUrlByAddress(); };
+    const auto explicitly = [](const std::string& proxy) { return proxyPolicyFrom(proxy, "test"); };
+    const auto system = [](const std::string&) { return proxyPolicyFrom("system", "test"); };
+    const std::vector<Way> ways{
+        {"direct", "", [](const std::string&) { return proxyPolicyFrom("direct", "test"); }, byName, false, ""},
+        {"explicit", "", explicitly, byName, true, ""},
+#ifndef _WIN32
+        {"system", "", system, byName, true, ""},
+        {"system, the host left out", "", system, byAddress, false, ""},
+#endif
+        {"Basic credentials in the address", "agent:p@ss w0rd",
+         [](const std::string& proxy) {
+             return proxyPolicyFrom("http://agent:p%40ss%20w0rd@" + proxy.substr(7), "test");
+         },
+         byName, true, ""},
+        {"a 407 left unanswered", "agent:secret", explicitly, byName, true,
+         "demande une authentification (407) que le programme ne peut pas donner"},
+        {"an unreachable proxy", "", [](const std::string&) { return proxyPolicyFrom("http://127.0.0.1:1", "test"); },
+         byName, false, "connexion au serveur impossible"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        test::TestHttpsServer server;
+        server.setHandler([](const httplib::Request&, httplib::Response& response) {
+            response.set_content("ok", "text/plain");
+        });
+        test::TestConnectProxy proxy(way.proxyCredentials);
+#ifndef _WIN32
+        const ScopedEnvironment httpsProxy("https_proxy", proxy.address());
+        const ScopedEnvironment noProxy("no_proxy", "example.test, .127.0.0.1");
+#endif
+        HttpClientOptions options;
+        options.extraCaCertificates = test::testCaCertificates();
+        options.proxy = way.policy(proxy.address());
+        HttpClient client(options);
+        const std::string url = way.address(server) + "/x";
+        if (*way.failure == '\0') {
+            EXPECT_EQ(bodyText(client.send({.url = url})), "ok");
+        } else {
+            EXPECT_THAT(test::varnoErrorOf([&] { client.send({.url = url}); }), HasSubstr(way.failure));
+        }
+        const std::vector<test::TestConnectProxy::Connect> connects = proxy.connects();
+        EXPECT_EQ(!connects.empty(), way.throughTheProxy);
+        if (!connects.empty()) {
+            EXPECT_EQ(connects.back().target, url.substr(8, url.rfind('/') - 8)); // host:port, as the address has it
+            const std::string credentials = way.proxyCredentials;
+            EXPECT_EQ(connects.back().tunnelled, *way.failure == '\0');
+            if (!credentials.empty() && *way.failure == '\0') {
+                EXPECT_EQ(connects.back().authorization,
+                          "Basic " + QByteArray::fromStdString(credentials).toBase64().toStdString());
+            }
+        }
+    }
+}
+
+TEST(ProxyPolicy, AValueThatMeansNothingIsToldWithItsSourceAndNoCredentials)
+{
+    for (const char* value : {"ftp://proxy.example:21", "http://proxy.example", "http://:8080", "proxy.example:8080",
+                              "https://user:secret@proxy.example:443", "http://proxy.example:8080/path", "oui"}) {
+        SCOPED_TRACE(value);
+        const std::string told =
+            test::varnoErrorOf([&] { proxyPolicyFrom(value, "HKLM\\SOFTWARE\\Module_Varno, valeur Proxy"); });
+        EXPECT_THAT(told, HasSubstr("Le réglage du proxy « "));
+        EXPECT_THAT(told, HasSubstr("(HKLM\\SOFTWARE\\Module_Varno, valeur Proxy) n'est pas compris"));
+        EXPECT_THAT(told, testing::Not(HasSubstr("secret")));
+    }
+    for (const auto& [value, kind] : std::vector<std::pair<const char*, ProxyPolicy::Kind>>{
+             {"", ProxyPolicy::Kind::Direct},
+             {" Direct ", ProxyPolicy::Kind::Direct},
+             {"SYSTEM", ProxyPolicy::Kind::System},
+             {"http://proxy.example:3128", ProxyPolicy::Kind::Explicit},
+             {"http://u:p@proxy.example:3128/", ProxyPolicy::Kind::Explicit}}) {
+        EXPECT_EQ(proxyPolicyFrom(value, "test").kind, kind) << value;
+    }
+}
+
+// What Windows and configuration scripts answer, and the lists that leave hosts out.
+TEST(ProxyRoute, ListsAndExclusionsAsWindowsAndUnixWriteThem)
+{
+    using Proxies = std::vector<std::string>;
+    EXPECT_EQ(proxiesFromList("a:80;b:8080", "https"), (Proxies{"http://a:80", "http://b:8080"}));
+    EXPECT_EQ(proxiesFromList("PROXY a:80; DIRECT", "https"), (Proxies{"http://a:80", ""}));
+    EXPECT_EQ(proxiesFromList("http=a:80;https=b:443", "https"), (Proxies{"http://b:443"}));
+    EXPECT_EQ(proxiesFromList("http=a:80", "https"), Proxies{});
+    for (const auto& [host, list, bypassed] : std::vector<std::tuple<const char*, const char*, bool>>{
+             {"intranet", "<local>", true},
+             {"api.varno.example", "<local>", false},
+             {"api.varno.example", "*.varno.example;10.*", true},
+             {"10.1.2.3", "*.varno.example;10.*", true},
+             {"varno.example", "*.varno.example", false},
+             {"API.VARNO.EXAMPLE", "https://*.varno.example", true}}) {
+        EXPECT_EQ(bypassedByWindowsList(host, list), bypassed) << host << " in " << list;
+    }
+    for (const auto& [host, list, excluded] : std::vector<std::tuple<const char*, const char*, bool>>{
+             {"api.varno.example", "varno.example", true},
+             {"api.varno.example", ".varno.example", true},
+             {"notvarno.example", "varno.example", false},
+             {"anything", "*", true},
+             {"127.0.0.1", "localhost, 127.0.0.1", true}}) {
+        EXPECT_EQ(excludedByNoProxy(host, list), excluded) << host << " in " << list;
+    }
+}
+
+} // namespace
+} // namespace varno
