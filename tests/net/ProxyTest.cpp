@@ -2,6 +2,7 @@
 // which requests went through it.
 #include "foundation/DiagnosticLog.h"
 #include "foundation/Error.h"
+#include "net/CurlUrl.h"
 #include "net/HttpClient.h"
 #include "net/HttpText.h"
 #include "net/ProxyPolicy.h"
@@ -39,7 +40,7 @@ struct Way {
     std::function<std::string(const test::TestHttpsServer&)> address; // which name of the server is asked
     bool throughTheProxy;
     const char* failure; // a part of the message, or "" when the request succeeds
-    const char* logged;  // the way out, as the request's line in the diagnostic log ends
+    bool loggedViaProxy; // the request's line in the diagnostic log names a proxy, not the direct way
 };
 
 TEST(Proxy, EachPolicyTakesItsWayOut)
@@ -47,25 +48,21 @@ TEST(Proxy, EachPolicyTakesItsWayOut)
     const auto byName = [](const test::TestHttpsServer& server) { return server.baseUrl(); };
     const auto explicitly = [](const std::string& proxy) { return proxyPolicyFrom(proxy, "test"); };
     const std::vector<Way> ways{
-        {"direct", "", [](const std::string&) { return proxyPolicyFrom("direct", "test"); }, byName, false, "",
-         "; direct ; direct (politique « direct », test)"},
-        {"explicit", "", explicitly, byName, true, "", "; via http://127.0.0.1:"},
+        {"direct", "", [](const std::string&) { return proxyPolicyFrom("direct", "test"); }, byName, false, "", false},
+        {"explicit", "", explicitly, byName, true, "", true},
 #ifndef _WIN32
-        {"system", "", [](const std::string&) { return proxyPolicyFrom("system", "test"); }, byName, true, "",
-         "(politique « system », test) : https_proxy"},
+        {"system", "", [](const std::string&) { return proxyPolicyFrom("system", "test"); }, byName, true, "", true},
         {"system, the host left out", "", [](const std::string&) { return proxyPolicyFrom("system", "test"); },
-         [](const test::TestHttpsServer& server) { return server.baseUrlByAddress(); }, false, "",
-         "; direct ; système"},
+         [](const test::TestHttpsServer& server) { return server.baseUrlByAddress(); }, false, "", false},
 #endif
         {"Basic credentials in the address", "agent:p@ss w0rd",
          [](const std::string& proxy) {
              return proxyPolicyFrom("http://agent:p%40ss%20w0rd@" + proxy.substr(7), "test");
          },
-         byName, true, "", "; via http://127.0.0.1:"},
-        {"a 407 left unanswered", "agent:secret", explicitly, byName, true,
-         "demande une authentification (407) que le programme ne peut pas donner", "; via http://127.0.0.1:"},
+         byName, true, "", true},
+        {"a 407 left unanswered", "agent:secret", explicitly, byName, true, "demande une authentification (407)", true},
         {"an unreachable proxy", "", [](const std::string&) { return proxyPolicyFrom("http://127.0.0.1:1", "test"); },
-         byName, false, "connexion au serveur impossible", "; via http://127.0.0.1:1 ;"},
+         byName, false, "connexion au serveur impossible (", true},
     };
     QTemporaryDir folder;
     const QString logFile = QDir(folder.path()).filePath("diagnostic.log");
@@ -91,7 +88,7 @@ TEST(Proxy, EachPolicyTakesItsWayOut)
         stopDiagnosticLog();
         const std::string log = test::readFileBytes(logFile.toStdString());
         const std::string lastLine = log.substr(log.rfind("varno.http"));
-        EXPECT_THAT(lastLine, HasSubstr(way.logged));
+        EXPECT_THAT(lastLine, HasSubstr(way.loggedViaProxy ? "; via http://127.0.0.1:" : "; direct ;"));
         EXPECT_THAT(log, testing::Not(HasSubstr("w0rd")));
         qunsetenv("https_proxy");
         qunsetenv("no_proxy");
@@ -109,16 +106,26 @@ TEST(Proxy, EachPolicyTakesItsWayOut)
     }
 }
 
-TEST(ProxyPolicy, AValueThatMeansNothingIsToldWithItsSourceAndNoCredentials)
+// Every value that names no usable proxy is refused, whether IT wrote it as the policy or the system's
+// settings hold it: a request never goes direct in its place.
+TEST(ProxyPolicy, AValueThatNamesNoProxyIsRefusedWithItsSourceAndNoCredentials)
 {
-    for (const char* value : {"ftp://proxy.example:21", "http://proxy.example", "http://:8080", "proxy.example:8080",
-                              "https://user:secret@proxy.example:443", "http://proxy.example:8080/path", "oui"}) {
-        SCOPED_TRACE(value);
-        const std::string told =
-            test::varnoErrorOf([&] { proxyPolicyFrom(value, "HKLM\\SOFTWARE\\Module_Varno, valeur Proxy"); });
-        EXPECT_THAT(told, HasSubstr("Le réglage du proxy « "));
-        EXPECT_THAT(told, HasSubstr("(HKLM\\SOFTWARE\\Module_Varno, valeur Proxy) n'est pas compris"));
+    const std::string tooLong = "http://proxy.example:8080/" + std::string(2000, 'a');
+    for (const std::string& value :
+         {std::string("ftp://proxy.example:21"), std::string("http://:8080"),
+          std::string("https://user:secret@proxy.example:443"), std::string("http://proxy.example:8080/path"),
+          std::string("http://a:99999"), std::string("http://user:se/cret@proxy.example:80"), std::string("::::"),
+          tooLong}) {
+        SCOPED_TRACE(value.substr(0, 40));
+        const std::string told = test::varnoErrorOf([&] { proxyPolicyFrom(value, "HKLM\\SOFTWARE\\Module_Varno"); });
+        EXPECT_THAT(told, HasSubstr("(HKLM\\SOFTWARE\\Module_Varno) n'est pas compris"));
+        EXPECT_THAT(test::varnoErrorOf([&] { proxiesFromList(value, "https", "https_proxy"); }),
+                    HasSubstr("(https_proxy) n'est pas compris"));
         EXPECT_THAT(told, testing::Not(HasSubstr("secret")));
+        EXPECT_LT(told.size(), 600U);
+    }
+    for (const char* value : {"http://proxy.example", "proxy.example:8080", "oui"}) { // the policy wants all of it
+        EXPECT_THAT(test::varnoErrorOf([&] { proxyPolicyFrom(value, "test"); }), HasSubstr("n'est pas compris"));
     }
 }
 
@@ -126,10 +133,22 @@ TEST(ProxyPolicy, AValueThatMeansNothingIsToldWithItsSourceAndNoCredentials)
 TEST(ProxyRoute, ListsAndExclusionsAsWindowsAndUnixWriteThem)
 {
     using Proxies = std::vector<std::string>;
-    EXPECT_EQ(proxiesFromList("a:80;b:8080", "https"), (Proxies{"http://a:80", "http://b:8080"}));
-    EXPECT_EQ(proxiesFromList("PROXY a:80; DIRECT", "https"), (Proxies{"http://a:80", ""}));
-    EXPECT_EQ(proxiesFromList("http=a:80;https=b:443", "https"), (Proxies{"http://b:443"}));
-    EXPECT_EQ(proxiesFromList("http=a:80", "https"), Proxies{});
+    const auto shown = [](const std::string& list) {
+        Proxies displays;
+        for (const ProxyAddress& proxy : proxiesFromList(list, "https", "test")) {
+            displays.push_back(proxy.display);
+        }
+        return displays;
+    };
+    EXPECT_EQ(shown("a:80;b:8080"), (Proxies{"http://a:80", "http://b:8080"}));
+    EXPECT_EQ(shown("PROXY a:80; DIRECT"), (Proxies{"http://a:80", ""}));
+    EXPECT_EQ(shown("http=a:80;https= b:443 "), (Proxies{"http://b:443"}));
+    EXPECT_EQ(shown("http=a:80"), Proxies{});
+    EXPECT_EQ(shown("[::1]:3128;B.Example"), (Proxies{"http://[::1]:3128", "http://b.example:1080"}));
+    const std::vector<ProxyAddress> account =
+        proxiesFromList("http://DOMAIN%5Calice:p%40ss%3A%20w@a:80", "https", "test");
+    ASSERT_EQ(account.size(), 1U);
+    EXPECT_EQ(account[0].user + "|" + account[0].password, "DOMAIN\\alice|p@ss: w");
     for (const auto& [host, list, bypassed] : std::vector<std::tuple<const char*, const char*, bool>>{
              {"intranet", "<local>", true},
              {"api.varno.example", "<local>", false},
@@ -219,10 +238,10 @@ TEST(Proxy, SystemFollowsTheUsersWindowsSettings)
                            {1, "", "", "", "https://nothing.example/", {""}}}) {
         SCOPED_TRACE(entry.url);
         const UserProxySettings settings(entry.flags, entry.proxy, entry.bypass, entry.script);
-        const ProxyRoute route = proxyRouteFor(system, entry.url);
+        const ProxyRoute route = proxyRouteFor(system, originOf(entry.url));
         // Wine returns the first entry of a script's list only; Windows gives the rest as well.
         ASSERT_FALSE(route.proxies.empty()) << route.reason;
-        EXPECT_EQ(route.proxies.front(), entry.route.front()) << route.reason;
+        EXPECT_EQ(route.proxies.front().display, entry.route.front()) << route.reason;
     }
     {
         const UserProxySettings settings(3, proxyHostPort, "", "");
