@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -546,6 +547,38 @@ TEST_F(ExecutableWorkflowTest, TheProxyPolicyTakesEveryRequestItsWay)
             EXPECT_EQ(outcome.temporaryFile, "host content");
             EXPECT_EQ(api->requests().size(), requestsBefore);
         }
+    }
+}
+
+// IT's connection check without a window, for the built-in addresses served here: its report in a file
+// of an accented name, and its exit status; then through a proxy that cannot be reached, whose account
+// stays out of the report.
+TEST_F(ExecutableWorkflowTest, TheConnectionCheckReportsEachStep)
+{
+    program = qEnvironmentVariable("VARNO_TEST_CHECK_PROGRAM", CONNECTION_CHECK_EXE);
+    givenSecrets = {"p@ss w0rd"};
+    struct Row {
+        QString policy;
+        int exitCode;
+        const char* verdict;
+    };
+    for (const Row& row :
+         {Row{"direct", 0, "\nRésultat : toutes les étapes ont réussi.\n"},
+          Row{"http://agent:p%40ss%20w0rd@127.0.0.1:9", 1,
+              "\nRésultat : échec. Passerelle : « Connexion TCP » ; API du configurateur : « Connexion "
+              "TCP ».\n"}}) {
+        SCOPED_TRACE(row.policy.toStdString());
+        const ProxyPolicySet set(row.policy);
+        QProcess process;
+        start(process, {"/rapport", path("rapport été.txt")});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), row.exitCode);
+        QFile file(path("rapport été.txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const std::string report = file.readAll().toStdString();
+        EXPECT_THAT(report, testing::HasSubstr("\n✓ Installation : le composant réseau du programme se charge\n"));
+        EXPECT_TRUE(report.ends_with(row.verdict)) << report;
+        varno::test::expectNoSecretIn(report, {"agent:p@ss w0rd"});
     }
 }
 
